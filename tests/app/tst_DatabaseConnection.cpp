@@ -1,0 +1,72 @@
+#include "DatabaseError.h"
+#include "PgTestDatabase.h"
+#include "WindowDatabase.h"
+#include "WindowFixture.h"
+#include "frmDatabaseConnection.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace corvanth;
+using namespace corvanth::testing;
+
+// The window's database setting: read at start-up (a server that cannot be reached falls back to the
+// local file, saying so) and edited in Advanced > Database Connection….
+class DatabaseConnectionTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir_;
+
+private slots:
+    void init() { ScratchSettings(settingsDir_.path()); }
+
+    void aServerThatCannotBeReachedFallsBackToTheLocalFile() {
+        SettingsStore().SaveRegString(QString::fromLatin1(kDatabaseSetting),
+                                      QStringLiteral("postgresql://nobody@/corvanth?host=/nonexistent"));
+        WindowFixture f(GameLog(1));
+        f.load();
+        QCOMPARE(f.prompter.asked.size(), std::size_t{1});
+        const auto& told = f.prompter.asked.front();
+        QVERIFY2(told.text.contains(QStringLiteral("could not be opened")), qPrintable(told.text));
+        QVERIFY2(told.text.contains(QStringLiteral("uses the local file instead")), qPrintable(told.text));
+        QVERIFY(f.w.database().IsOpen());
+        QCOMPARE(f.w.mAdvanced->actions().last()->text(), QStringLiteral("Database Connection\u2026"));
+        QCOMPARE(QString::fromStdString(f.w.database().Path()), f.dataFile(identity::DatabaseFileName));
+    }
+
+    void theDialogTestsStoresAndRefusesPasswords() {
+        test::PgTestDatabase server;
+        SettingsStore settings;
+        ScriptedPrompter prompter;
+        frmDatabaseConnection dialog(settings, prompter, settingsDir_.filePath(QStringLiteral("local.db")));
+        const QString location = QString::fromStdString(server.location());
+        dialog.txtConnection->setText(location);
+        dialog.cmdTest->click();
+        QCOMPARE(dialog.lblTest->text(), QStringLiteral("Connected: 0 rows"));
+        dialog.txtConnection->setText(QStringLiteral("postgresql://nobody@/x?host=/nonexistent"));
+        dialog.cmdTest->click();
+        QVERIFY2(dialog.lblTest->text().startsWith(QStringLiteral("cannot connect")),
+                 qPrintable(dialog.lblTest->text()));
+
+        dialog.txtConnection->setText(QStringLiteral("postgresql://admin:secret@db.example/corvanth"));
+        dialog.cmdOK->click();
+        QCOMPARE(prompter.asked.size(), std::size_t{1});
+        QCOMPARE(settings.GetRegString(QString::fromLatin1(kDatabaseSetting), QStringLiteral("unset")),
+                 QStringLiteral("unset"));
+        dialog.txtConnection->setText(location);
+        dialog.cmdOK->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(settings.GetRegString(QString::fromLatin1(kDatabaseSetting), QString()), location);
+
+        // The next start-up opens the server the setting names.
+        WindowFixture f(GameLog(1));
+        f.load();
+        QVERIFY(f.prompter.asked.empty());
+        QCOMPARE(QString::fromStdString(f.w.database().Path()), location);
+    }
+};
+
+QTEST_MAIN(DatabaseConnectionTest)
+#include "tst_DatabaseConnection.moc"
