@@ -375,3 +375,42 @@ TEST(DatabaseLocations, TextsNameAFileOrAServer) {
     for (const auto& c : cases)
         EXPECT_EQ(ParseDatabaseLocation(c.text, "/data/IPLogging.mdb"), c.expected) << c.text;
 }
+
+// A secret in a PostgreSQL text, however libpq lets it be spelt, is refused on the command line and in
+// the settings, and allowed from the environment; a text libpq cannot read is refused from anywhere,
+// without repeating it.
+TEST(DatabaseLocations, SecretsStayOffTheCommandLineAndOutOfTheSettings) {
+    const auto line = LocationSource::CommandLine, settings = LocationSource::SettingsFile,
+               environment = LocationSource::Environment;
+    const struct {
+        const char* text;
+        LocationSource source;
+        const char* says; // nullptr when the text may be used
+    } cases[] = {
+        {"host=/tmp dbname=corvanth", line, nullptr},
+        {"postgresql://quake@db.example:5432/corvanth?sslmode=require", settings, nullptr},
+        {"sqlite:/srv/password=hunter2.db", line, nullptr},
+        {"host=/tmp password=hunter2", line, "~/.pgpass"},
+        {" password = 'hun ter2' dbname=x", settings, "~/.pgpass"},
+        {"host=/tmp sslpassword=hunter2", settings, "sslpassword"},
+        {"postgresql://quake:hunter2@db.example/corvanth", line, "CORVANTH_DATABASE"},
+        {"postgres://db.example/corvanth?sslmode=disable&sslpassword=hunter2", line, "sslpassword"},
+        {"postgresql://db.example/corvanth?sslmode=disable&pass%77ord=hunter2", settings, "password"},
+        {"postgresql://quake:hunter2@db.example/corvanth", environment, nullptr},
+        {"host=/tmp password=hunter2", environment, nullptr},
+        {"postgresql://quake:hunter2@[::1", environment, "cannot be read"},
+        {"host=/tmp password='hunter2", line, "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = LocationRefusal(ParseDatabaseLocation(c.text, "/data/IPLogging.mdb"), c.source);
+        EXPECT_EQ(refusal.has_value(), c.says != nullptr) << c.text;
+        if (!refusal || !c.says) continue;
+        EXPECT_NE(refusal->find(c.says), std::string::npos) << c.text << ": " << *refusal;
+        EXPECT_EQ(refusal->find("hunter2"), std::string::npos) << *refusal;
+    }
+    NamesDatabase db; // a text libpq cannot read never reaches a connection attempt
+    EXPECT_EQ(Failure([&] {
+                  db.Open(ParseDatabaseLocation("postgresql://quake:hunter2@[::1", {}));
+              }).find("hunter2"),
+              std::string::npos);
+}
