@@ -50,11 +50,18 @@ private slots:
         QVERIFY2(dialog.lblTest->text().startsWith(QStringLiteral("cannot connect")),
                  qPrintable(dialog.lblTest->text()));
 
-        dialog.txtConnection->setText(QStringLiteral("postgresql://admin:secret@db.example/corvanth"));
-        dialog.cmdOK->click();
-        QCOMPARE(prompter.asked.size(), std::size_t{1});
-        QCOMPARE(settings.GetRegString(QString::fromLatin1(kDatabaseSetting), QStringLiteral("unset")),
-                 QStringLiteral("unset"));
+        // Secrets are found by libpq's own reading of the text (the kinds of text: DatabaseLocations).
+        for (const char* secret :
+             {"postgresql://admin:hunter2@db.example/corvanth", "host=/tmp sslpassword=hunter2",
+              "postgresql://a@db.example/c?sslmode=disable&pass%77ord=hunter2"}) {
+            dialog.txtConnection->setText(QString::fromLatin1(secret));
+            dialog.cmdOK->click();
+            QCOMPARE(settings.GetRegString(QString::fromLatin1(kDatabaseSetting), QStringLiteral("unset")),
+                     QStringLiteral("unset"));
+        }
+        QCOMPARE(prompter.asked.size(), std::size_t{3});
+        QVERIFY2(!prompter.asked.back().text.contains(QStringLiteral("hunter2")),
+                 qPrintable(prompter.asked.back().text));
         dialog.txtConnection->setText(location);
         dialog.cmdOK->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -178,26 +178,83 @@ TEST_P(Backends, DeleteAllRecordsWalksEveryRow) {
     EXPECT_EQ(db.RowCount(), 1);
 }
 
-// A batch is seen by another program once committed; changes made beside the visit cache, by another
-// program or by the user's own statements, are seen by the next visit (the same date is written again).
+// A batch is seen by another program once committed; changes another program makes beside the visit
+// cache are seen by the next visit (the same date is written again).
 TEST_F(Database, BatchesAndChangesMadeBesideTheVisitCache) {
     db.SetCommitInterval(std::chrono::milliseconds(0));
     db.RecordVisit("Ace", "1.1.1.1", "d1");
     EXPECT_EQ(otherProgram("SELECT count(*) FROM Names"), "0");
     db.Checkpoint();
     EXPECT_EQ(otherProgram("SELECT count(*) FROM Names"), "1");
-    for (const bool own : {false, true}) {
-        const auto change = [&](const std::string& sql) {
-            own ? (void)db.OpenRecordset(CustomQuery(sql)) : (void)otherProgram(sql);
-        };
-        change("DELETE FROM Names");
-        db.RecordVisit("Ace", "1.1.1.1", "d1");
-        db.Commit();
-        change("UPDATE Names SET LastVisit = 'x'");
-        db.RecordVisit("Ace", "1.1.1.1", "d1");
-        db.Commit();
-        EXPECT_EQ(Rows(db), (std::vector<Row>{{"Ace", "Ace", "1.1.1.1", "d1", "False"}})) << own;
+    otherProgram("DELETE FROM Names");
+    db.RecordVisit("Ace", "1.1.1.1", "d1");
+    db.Commit();
+    otherProgram("UPDATE Names SET LastVisit = 'x'");
+    db.RecordVisit("Ace", "1.1.1.1", "d1");
+    db.Commit();
+    EXPECT_EQ(Rows(db), (std::vector<Row>{{"Ace", "Ace", "1.1.1.1", "d1", "False"}}));
+}
+
+// The user's statements only read, as each database judges them, whatever their text looks like; a
+// refused one changes nothing, not even the batch a run has open (on SQLite a transaction).
+TEST_P(Backends, CustomStatementsOnlyRead) {
+    db.RecordVisit("Kept", "1.1.1.1", "d1");
+    db.Commit();
+    db.RecordVisit("Open", "2.2.2.2", "d2");
+    const char* const only = "only reads the database";
+    const struct {
+        const char* sql;
+        // What each database says: `only`, "" for any failure, nullptr where it has no such statement.
+        const char *sqlite, *postgres;
+    } cases[] = {
+        {"DROP TABLE Names", only, only},
+        {"DELETE FROM Names", only, only},
+        {"delete from Names returning *", only, only},
+        {"UPDATE Names SET Ref = Yes", only, only},
+        {"INSERT INTO Names (PlayerName, IP) VALUES ('x', 'y')", only, only},
+        {"CREATE TABLE T(x TEXT)", only, only},
+        {"CREATE TEMP TABLE T AS SELECT * FROM Names", only, only},
+        {"/**/ROLLBACK", only, only},
+        {"-- x\nROLLBACK", only, only},
+        {"/**/BEGIN", only, only},
+        {"COMMIT", only, only},
+        {"SAVEPOINT s", only, only},
+        {"ANALYZE", only, only},
+        {"VACUUM", only, only},
+        {"SELECT 1; DELETE FROM Names", "", ""},
+        {"SELECT 1; COMMIT", "", ""},
+        {"ATTACH DATABASE 'other.db' AS other", only, nullptr},
+        {"DETACH DATABASE temp", only, nullptr},
+        {"PRAGMA user_version = 7", only, nullptr},
+        {"PRAGMA journal_mode = DELETE", only, nullptr},
+        {"PRAGMA journal_mode", only, nullptr},
+        {"SELECT load_extension('libm.so.6')", only, nullptr},
+        {"VACUUM INTO 'copy.db'", only, nullptr},
+        {"REINDEX", only, nullptr},
+        {"WITH d AS (DELETE FROM Names RETURNING *) SELECT * FROM d", nullptr, only},
+        {"SELECT * FROM Names FOR UPDATE", nullptr, only},
+        {"SET TRANSACTION READ WRITE", nullptr, only},
+        {"DEALLOCATE ALL", nullptr, only},
+        {"COPY Names TO STDOUT", nullptr, only},
+    };
+    for (const auto& c : cases) {
+        const char* says = GetParam() == Backend::Sqlite ? c.sqlite : c.postgres;
+        if (!says) continue;
+        const std::string why = Failure([&] { db.OpenRecordset(CustomQuery(c.sql)); });
+        EXPECT_NE(why, "") << c.sql;
+        EXPECT_NE(why.find(says), std::string::npos) << c.sql << ": " << why;
     }
+    EXPECT_EQ(Rows(db, CustomQuery("/* reads */ SELECT * FROM Names WHERE Ref = No ORDER BY PlayerName")),
+              (std::vector<Row>{{"Kept", "Kept", "1.1.1.1", "d1", "False"},
+                                {"Open", "Open", "2.2.2.2", "d2", "False"}}));
+    if (GetParam() == Backend::Sqlite) {
+        EXPECT_EQ(Rows(db, CustomQuery("PRAGMA table_info(Names)")).size(), 5u);
+    }
+    db.RecordVisit("Later", "3.3.3.3", "d3");
+    db.Close();
+    NamesDatabase again;
+    again.Open(where.location());
+    EXPECT_EQ(Sorted(again).size(), 3u);
 }
 
 TEST_P(Backends, CursorsOfAClosedDatabaseReachTheirEnd) {
@@ -266,6 +323,9 @@ TEST(SqlDialect, YesAndNoOutsideQuotes) {
               "SELECT [Yes], t.No, Yesterday, /* no */ 0");
     EXPECT_EQ(TranslateQuery("x = 'it''s yes'"), "x = 'it''s yes'");
     EXPECT_EQ(TranslateQuery("SELECT 1 AS zNo, 2 AS ZYes, 3 AS _no"), "SELECT 1 AS zNo, 2 AS ZYes, 3 AS _no");
+    EXPECT_EQ(TranslateQuery("SELECT $$yes$$, $t$ no $t$, `no`, ?1, $2 WHERE x = yes /* no",
+                             BooleanWords::Literals),
+              "SELECT $$yes$$, $t$ no $t$, `no`, ?1, $2 WHERE x = true /* no");
 }
 
 // Every letter's case is ignored by the pair look-up (visits and referee marks), also on a Names table made
@@ -314,4 +374,43 @@ TEST(DatabaseLocations, TextsNameAFileOrAServer) {
                  {" dbname = corvanth", {Kind::PostgreSql, " dbname = corvanth"}}};
     for (const auto& c : cases)
         EXPECT_EQ(ParseDatabaseLocation(c.text, "/data/IPLogging.mdb"), c.expected) << c.text;
+}
+
+// A secret in a PostgreSQL text, however libpq lets it be spelt, is refused on the command line and in
+// the settings, and allowed from the environment; a text libpq cannot read is refused from anywhere,
+// without repeating it.
+TEST(DatabaseLocations, SecretsStayOffTheCommandLineAndOutOfTheSettings) {
+    const auto line = LocationSource::CommandLine, settings = LocationSource::SettingsFile,
+               environment = LocationSource::Environment;
+    const struct {
+        const char* text;
+        LocationSource source;
+        const char* says; // nullptr when the text may be used
+    } cases[] = {
+        {"host=/tmp dbname=corvanth", line, nullptr},
+        {"postgresql://quake@db.example:5432/corvanth?sslmode=require", settings, nullptr},
+        {"sqlite:/srv/password=hunter2.db", line, nullptr},
+        {"host=/tmp password=hunter2", line, "~/.pgpass"},
+        {" password = 'hun ter2' dbname=x", settings, "~/.pgpass"},
+        {"host=/tmp sslpassword=hunter2", settings, "sslpassword"},
+        {"postgresql://quake:hunter2@db.example/corvanth", line, "CORVANTH_DATABASE"},
+        {"postgres://db.example/corvanth?sslmode=disable&sslpassword=hunter2", line, "sslpassword"},
+        {"postgresql://db.example/corvanth?sslmode=disable&pass%77ord=hunter2", settings, "password"},
+        {"postgresql://quake:hunter2@db.example/corvanth", environment, nullptr},
+        {"host=/tmp password=hunter2", environment, nullptr},
+        {"postgresql://quake:hunter2@[::1", environment, "cannot be read"},
+        {"host=/tmp password='hunter2", line, "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = LocationRefusal(ParseDatabaseLocation(c.text, "/data/IPLogging.mdb"), c.source);
+        EXPECT_EQ(refusal.has_value(), c.says != nullptr) << c.text;
+        if (!refusal || !c.says) continue;
+        EXPECT_NE(refusal->find(c.says), std::string::npos) << c.text << ": " << *refusal;
+        EXPECT_EQ(refusal->find("hunter2"), std::string::npos) << *refusal;
+    }
+    NamesDatabase db; // a text libpq cannot read never reaches a connection attempt
+    EXPECT_EQ(Failure([&] {
+                  db.Open(ParseDatabaseLocation("postgresql://quake:hunter2@[::1", {}));
+              }).find("hunter2"),
+              std::string::npos);
 }
