@@ -26,7 +26,6 @@ private slots:
         SettingsStore().SaveRegString(QString::fromLatin1(kDatabaseSetting),
                                       QStringLiteral("postgresql://nobody@/corvanth?host=/nonexistent"));
         WindowFixture f(GameLog(1));
-        f.load();
         QCOMPARE(f.prompter.asked.size(), std::size_t{1});
         const auto& told = f.prompter.asked.front();
         QVERIFY2(told.text.contains(QStringLiteral("could not be opened")), qPrintable(told.text));
@@ -69,16 +68,12 @@ private slots:
         dialog.cmdTest->click();
         QCOMPARE(dialog.lblTest->text(), QStringLiteral("Connected: 0 rows"));
 
-        // Secrets are found by libpq's own reading of the text (the kinds of text: DatabaseLocations).
-        for (const char* secret :
-             {"postgresql://admin:hunter2@db.example/corvanth", "host=/tmp sslpassword=hunter2",
-              "postgresql://a@db.example/c?sslmode=disable&pass%77ord=hunter2"}) {
-            dialog.txtConnection->setText(QString::fromLatin1(secret));
-            dialog.cmdOK->click();
-            QCOMPARE(settings.GetRegString(QString::fromLatin1(kDatabaseSetting), QStringLiteral("unset")),
-                     QStringLiteral("unset"));
-        }
-        QCOMPARE(prompter.asked.size(), std::size_t{3});
+        // A secret is refused (every way of spelling one: DatabaseLocations in NamesDatabaseTest).
+        dialog.txtConnection->setText(QStringLiteral("postgresql://admin:hunter2@db.example/corvanth"));
+        dialog.cmdOK->click();
+        QCOMPARE(settings.GetRegString(QString::fromLatin1(kDatabaseSetting), QStringLiteral("unset")),
+                 QStringLiteral("unset"));
+        QCOMPARE(prompter.asked.size(), std::size_t{1});
         QVERIFY2(!prompter.asked.back().text.contains(QStringLiteral("hunter2")),
                  qPrintable(prompter.asked.back().text));
         dialog.txtConnection->setText(location);
@@ -88,7 +83,6 @@ private slots:
 
         // The next start-up opens the server the setting names.
         WindowFixture f(GameLog(1));
-        f.load();
         QVERIFY(f.prompter.asked.empty());
         QCOMPARE(QString::fromStdString(f.w.database().Path()), location);
     }
